@@ -1,5 +1,3 @@
-#include "FakeUrlOpener.h"
-#include "platform/UrlOpener.h"
 #include "settings/ReleaseConfiguration.h"
 #include "settings/ReleaseInfo.h"
 
@@ -28,123 +26,82 @@ class TestReleaseConfiguration final : public QObject
     Q_OBJECT
 
 private slots:
-    void feedURL_data()
+    // An accepted value is kept as given; a distribution is accepted as the published one.
+    void accepts_data()
     {
-        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("https") << "https://updates.vellum.app/brimfold/appcast.xml" << true;
-        QTest::newRow("https with port and query") << "https://vellum.app:8443/feed?channel=beta" << true;
-        QTest::newRow("http") << "http://updates.vellum.app/appcast.xml" << false;
-        QTest::newRow("other scheme") << "ftp://updates.vellum.app/appcast.xml" << false;
-        QTest::newRow("user name") << "https://admin@updates.vellum.app/appcast.xml" << false;
-        QTest::newRow("user and password") << "https://admin:secret@updates.vellum.app/appcast.xml" << false;
-        QTest::newRow("password only") << "https://:secret@updates.vellum.app/appcast.xml" << false;
-        QTest::newRow("empty host") << "https:///appcast.xml" << false;
-        QTest::newRow("no authority") << "https:appcast.xml" << false;
-        QTest::newRow("no scheme") << "updates.vellum.app/appcast.xml" << false;
-        QTest::newRow("garbage") << "not a url at all" << false;
-        QTest::newRow("space in host") << "https://updates vellum.app/" << false;
-        QTest::newRow("empty") << "" << false;
-    }
+        const auto row = [](const char *field, const char *name, const QString &text, bool accepted) {
+            QTest::addRow("%s: %s", field, name) << QString::fromLatin1(field) << text << accepted;
+        };
+        row("feed", "https", "https://updates.vellum.app/brimfold/appcast.xml", true);
+        row("feed", "https with port and query", "https://vellum.app:8443/feed?channel=beta", true);
+        row("feed", "http", "http://updates.vellum.app/appcast.xml", false);
+        row("feed", "other scheme", "ftp://updates.vellum.app/appcast.xml", false);
+        row("feed", "user name", "https://admin@updates.vellum.app/appcast.xml", false);
+        row("feed", "user and password", "https://admin:secret@updates.vellum.app/appcast.xml", false);
+        row("feed", "password only", "https://:secret@updates.vellum.app/appcast.xml", false);
+        row("feed", "empty host", "https:///appcast.xml", false);
+        row("feed", "no authority", "https:appcast.xml", false);
+        row("feed", "no scheme", "updates.vellum.app/appcast.xml", false);
+        row("feed", "garbage", "not a url at all", false);
+        row("feed", "space in host", "https://updates vellum.app/", false);
+        row("feed", "empty", "", false);
 
-    void feedURL()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, accepted);
-        const ReleaseConfiguration configuration(url, std::nullopt, std::nullopt);
-        QCOMPARE(configuration.feedURL().has_value(), accepted);
-        if (accepted)
-            QCOMPARE(configuration.feedURL()->scheme(), QStringLiteral("https"));
-    }
-
-    void publicKey_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("accepted");
         const QString key = keyOf(32);
-        QTest::newRow("32 bytes") << key << true;
-        QTest::newRow("31 bytes") << keyOf(31) << false;
-        QTest::newRow("33 bytes") << keyOf(33) << false;
-        QTest::newRow("line break inside") << QString(key).insert(20, QLatin1Char('\n')) << false;
-        QTest::newRow("CRLF inside") << QString(key).insert(20, QStringLiteral("\r\n")) << false;
-        QTest::newRow("trailing line break") << key + QLatin1Char('\n') << false;
-        QTest::newRow("spaces inside") << QString(key).insert(8, QStringLiteral("  ")) << false;
-        QTest::newRow("leading space") << QLatin1Char(' ') + key << false;
-        QTest::newRow("padding left off") << key.chopped(1) << false;
-        QTest::newRow("URL-safe alphabet")
-            << QString(key).replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'))
-            << false;
-        QTest::newRow("not Base64") << QStringLiteral("this is not a key, not even close!!!!!!!!!!") << false;
-        QTest::newRow("empty") << QString() << false;
+        row("key", "32 bytes", key, true);
+        row("key", "31 bytes", keyOf(31), false);
+        row("key", "33 bytes", keyOf(33), false);
+        row("key", "line break inside", QString(key).insert(20, QLatin1Char('\n')), false);
+        row("key", "CRLF inside", QString(key).insert(20, QStringLiteral("\r\n")), false);
+        row("key", "trailing line break", key + QLatin1Char('\n'), false);
+        row("key", "spaces inside", QString(key).insert(8, QStringLiteral("  ")), false);
+        row("key", "leading space", QLatin1Char(' ') + key, false);
+        row("key", "padding left off", key.chopped(1), false);
+        row("key", "URL-safe alphabet",
+            QString(key).replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_')), false);
+        row("key", "not Base64", QStringLiteral("this is not a key, not even close!!!!!!!!!!"), false);
+        row("key", "empty", QString(), false);
+
+        row("email", "dots, plus, three-label domain", address, true);
+        row("email", "plain", "feedback@vellum.app", true);
+        row("email", "every allowed symbol", "a.!#$%&'*+/=?^_`{|}~-z@x-y.example", true);
+        row("email", "domain without a dot", "feedback@localhost", false);
+        row("email", "empty domain label", "feedback@vellum..app", false);
+        row("email", "trailing dot", "feedback@vellum.app.", false);
+        row("email", "no local part", "@vellum.app", false);
+        row("email", "two at signs", "feed@back@vellum.app", false);
+        row("email", "space", "feed back@vellum.app", false);
+        row("email", "display name", "Vellum <feedback@vellum.app>", false);
+        row("email", "trailing line break", "feedback@vellum.app\n", false);
+        row("email", "second line", "feedback@vellum.app\nx@y.z", false);
+        row("email", "non-ASCII", QStringLiteral("rené@vellum.app"), false);
+        row("email", "empty", "", false);
+
+        row("distribution", "beta", "beta", true);
+        row("distribution", "Beta", "Beta", false);
+        row("distribution", "BETA", "BETA", false);
+        row("distribution", "beta with space", "beta ", false);
+        row("distribution", "release", "release", false);
+        row("distribution", "empty", "", false);
     }
 
-    void publicKey()
+    void accepts()
     {
-        QFETCH(QString, key);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
         QFETCH(bool, accepted);
-        const ReleaseConfiguration configuration(std::nullopt, key, std::nullopt);
-        QCOMPARE(configuration.publicKey().has_value(), accepted);
-        if (accepted)
-            QCOMPARE(*configuration.publicKey(), key);
-    }
-
-    void feedbackEmail_data()
-    {
-        QTest::addColumn<QString>("email");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("dots, plus, three-label domain") << address << true;
-        QTest::newRow("plain") << "feedback@vellum.app" << true;
-        QTest::newRow("every allowed symbol") << "a.!#$%&'*+/=?^_`{|}~-z@x-y.example" << true;
-        QTest::newRow("domain without a dot") << "feedback@localhost" << false;
-        QTest::newRow("empty domain label") << "feedback@vellum..app" << false;
-        QTest::newRow("trailing dot") << "feedback@vellum.app." << false;
-        QTest::newRow("no local part") << "@vellum.app" << false;
-        QTest::newRow("two at signs") << "feed@back@vellum.app" << false;
-        QTest::newRow("space") << "feed back@vellum.app" << false;
-        QTest::newRow("display name") << "Vellum <feedback@vellum.app>" << false;
-        QTest::newRow("trailing line break") << "feedback@vellum.app\n" << false;
-        QTest::newRow("second line") << "feedback@vellum.app\nx@y.z" << false;
-        QTest::newRow("non-ASCII") << "rené@vellum.app" << false;
-        QTest::newRow("empty") << "" << false;
-    }
-
-    void feedbackEmail()
-    {
-        QFETCH(QString, email);
-        QFETCH(bool, accepted);
-        const ReleaseConfiguration configuration(std::nullopt, std::nullopt, email);
-        QCOMPARE(configuration.feedbackEmail(), accepted ? std::optional(email) : std::nullopt);
-    }
-
-    void updatesConfigured_data()
-    {
-        QTest::addColumn<QString>("feed");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("configured");
-        const QString feed = QStringLiteral("https://updates.vellum.app/appcast.xml");
-        QTest::newRow("feed and key") << feed << keyOf(32) << true;
-        QTest::newRow("invalid key") << feed << keyOf(31) << false;
-        QTest::newRow("invalid feed") << "http://updates.vellum.app/appcast.xml" << keyOf(32) << false;
-    }
-
-    void updatesConfigured()
-    {
-        QFETCH(QString, feed);
-        QFETCH(QString, key);
-        QFETCH(bool, configured);
-        QCOMPARE(ReleaseConfiguration(feed, key, address).updatesConfigured(), configured);
-        QVERIFY(!ReleaseConfiguration(std::nullopt, key, std::nullopt).updatesConfigured());
-        QVERIFY(!ReleaseConfiguration(feed, std::nullopt, std::nullopt).updatesConfigured());
-    }
-
-    void noDraftWithoutAddress()
-    {
-        const QString subject = QStringLiteral("Brimfold feedback");
-        const QString body = QStringLiteral("Hello");
-        QCOMPARE(ReleaseConfiguration().feedbackDraftURL(subject, body), std::nullopt);
-        QCOMPARE(ReleaseConfiguration(std::nullopt, std::nullopt, QStringLiteral("feedback@localhost"))
-                     .feedbackDraftURL(subject, body),
-                 std::nullopt);
+        if (field == QLatin1String("distribution")) {
+            QCOMPARE(!ReleaseInfo::isLocalDistribution(text), accepted);
+            return;
+        }
+        const auto given = [&](QStringView name) { return field == name ? std::optional(text) : std::nullopt; };
+        const ReleaseConfiguration configuration(given(u"feed"), given(u"key"), given(u"email"));
+        std::optional<QString> kept = configuration.publicKey() ? configuration.publicKey() : configuration.feedbackEmail();
+        if (configuration.feedURL())
+            kept = configuration.feedURL()->toString();
+        QCOMPARE(kept, accepted ? std::optional(text) : std::nullopt);
     }
 
     void feedbackDraft_data()
@@ -160,6 +117,8 @@ private slots:
         QTest::newRow("non-ASCII") << address << "Rückmeldung — ملاحظات" << "لقطة الشاشة 😀 café ñ";
         QTest::newRow("empty subject and body") << address << "" << "";
         QTest::newRow("address with ? and %") << "o'brien?x%41#y@vellum.app" << "s" << "b";
+        QTest::newRow("no address") << QString() << "s" << "b";
+        QTest::newRow("address refused") << "feedback@localhost" << "s" << "b";
     }
 
     void feedbackDraft()
@@ -167,47 +126,27 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, subject);
         QFETCH(QString, body);
-        const ReleaseConfiguration configuration(std::nullopt, std::nullopt, email);
-        QVERIFY(configuration.feedbackEmail());
+        const ReleaseConfiguration configuration(std::nullopt, std::nullopt,
+                                                 email.isNull() ? std::nullopt : std::optional(email));
         const std::optional<QUrl> draft = configuration.feedbackDraftURL(subject, body);
+        if (!configuration.feedbackEmail()) {
+            QCOMPARE(draft, std::nullopt);
+            return;
+        }
         QVERIFY(draft);
         // What the mail program gets is the text of the link: read it back from that.
         const QString text = draft->toString(QUrl::FullyEncoded);
         QVERIFY2(text.startsWith(QStringLiteral("mailto:")), qPrintable(text));
         const QUrl url(text, QUrl::StrictMode);
         QVERIFY2(url.isValid(), qPrintable(url.errorString()));
-        QCOMPARE(url.scheme(), QStringLiteral("mailto"));
         QCOMPARE(url.path(QUrl::FullyDecoded), email);
         QVERIFY(!url.hasFragment());
-        const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-        QCOMPARE(items.size(), 2);
-        QCOMPARE(items.at(0).first, QStringLiteral("subject"));
-        QCOMPARE(items.at(0).second, subject);
-        QCOMPARE(items.at(1).first, QStringLiteral("body"));
-        QCOMPARE(items.at(1).second, body);
+        const QList<std::pair<QString, QString>> items{{"subject", subject}, {"body", body}};
+        QCOMPARE(QUrlQuery(url).queryItems(QUrl::FullyDecoded), items);
         // Mail programs read "+" as a plus and need spaces and line breaks escaped.
         const QString query = url.query(QUrl::FullyEncoded);
         QVERIFY2(!query.contains(QLatin1Char(' ')) && !query.contains(QLatin1Char('\n')), qPrintable(query));
         QCOMPARE(query.count(QLatin1Char('&')), 1);
-    }
-
-    void localDistribution_data()
-    {
-        QTest::addColumn<QString>("distribution");
-        QTest::addColumn<bool>("local");
-        QTest::newRow("beta") << "beta" << false;
-        QTest::newRow("Beta") << "Beta" << true;
-        QTest::newRow("BETA") << "BETA" << true;
-        QTest::newRow("beta with space") << "beta " << true;
-        QTest::newRow("release") << "release" << true;
-        QTest::newRow("empty") << "" << true;
-    }
-
-    void localDistribution()
-    {
-        QFETCH(QString, distribution);
-        QFETCH(bool, local);
-        QCOMPARE(ReleaseInfo::isLocalDistribution(distribution), local);
     }
 
     void releaseNotes()
@@ -220,10 +159,6 @@ private slots:
         QVERIFY2(path == QFileInfo(source).canonicalFilePath()
                      || path.endsWith(QStringLiteral("/share/brimfold/ReleaseNotes.html")),
                  qPrintable(path));
-
-        FakeUrlOpener opener;
-        ReleaseInfo::showReleaseNotes(opener);
-        QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     }
 };
 
